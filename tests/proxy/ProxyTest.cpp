@@ -21,7 +21,7 @@ std::string described(const std::optional<Proxy>& proxy) {
 
 std::string wayTo(const std::string& url) {
   try {
-    return described(proxyFor(parseUpstreamURL(url), proxySettings()));
+    return described(proxyFor(parseUpstreamURL(url), proxySettings(url)));
   } catch (const std::invalid_argument& reason) {
     return std::string("none: ") + reason.what();
   }
@@ -35,7 +35,7 @@ TEST(ProxyFor, readsTheEnvironmentAsCurlDoes) {
 }
 
 TEST(ProxyFor, refusesALoginWithControlCharacters) {
-  const ProxySettings settings{"http://me:a%0d%0ab@p.test", "", ""};
+  const ProxySettings settings{"http://me:a%0d%0ab@p.test", "", "", ""};
   EXPECT_THROW(proxyFor(parseUpstreamURL("http://a.test"), settings), std::invalid_argument);
 }
 
